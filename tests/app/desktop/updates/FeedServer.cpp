@@ -17,8 +17,8 @@ namespace tarvinel::test {
 
 namespace {
 
-// of "localhost" and 127.0.0.1, valid for a hundred years; made for these tests and good for
-// nothing else
+// for "localhost" and 127.0.0.1, valid for a hundred years; created for these tests and of no other
+// use
 constexpr const char* serverKey = R"(-----BEGIN PRIVATE KEY-----
 MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg3Jb/R5/Op5S6KUcy
 GVEfbFAvd8K9/a+Ar7a3b7aal2GhRANCAAShtIZ/MibHK4XgiBd3TcrY78o8NSfK
